@@ -9,6 +9,7 @@
 #include "zebproperties.h"
 
 #include <QBuffer>
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QFile>
 #include <QSslCertificate>
@@ -44,6 +45,40 @@ QSslKey KeyIn(const QByteArray &contents, const QByteArray &password)
         }
     }
     return {};
+}
+
+/// The DER of a file with an encrypted key (RFC 7468, 11), or the file itself where it is no such PEM.
+QByteArray DerOf(const QByteArray &contents)
+{
+    static const QByteArray BEGIN = QByteArrayLiteral("-----BEGIN ENCRYPTED PRIVATE KEY-----");
+    const auto begin = contents.indexOf(BEGIN);
+    if (begin == -1)
+        return contents;
+    const auto text = begin + BEGIN.size();
+    return QByteArray::fromBase64(contents.mid(text, contents.indexOf("-----END", text) - text));
+}
+
+/// Whether it takes OpenSSL's legacy provider to decrypt the key, which the supplicant loads and we do not:
+/// the schemes with DES, RC2 and RC4 (RFC 8018, A.3; RFC 7292, C), whose names stand before what they
+/// encrypt.
+bool NeedsLegacyProvider(const QByteArray &contents)
+{
+    static const QByteArrayList PKCS5 = {"01", "03", "04", "06", "0a", "0b"};
+    static const QByteArrayList PKCS12 = {"01", "02", "05", "06"};
+    const QByteArray der = DerOf(contents);
+    const auto names = [&der](const char *arc, const QByteArrayList &schemes) {
+        return std::any_of(schemes.cbegin(), schemes.cend(), [&der, arc](const QByteArray &scheme) {
+            return der.contains(QByteArray::fromHex(arc + scheme));
+        });
+    };
+    return names("06092a864886f70d0105", PKCS5) || names("060a2a864886f70d010c01", PKCS12);
+}
+
+/// Whether the certificate's key is of a kind that Qt does not read, such as Ed25519. The supplicant may.
+bool HasUnknownKey(const QSslCertificate &certificate)
+{
+    const QSslKey key = certificate.publicKey();
+    return key.isNull() || key.algorithm() == QSsl::Opaque;
 }
 
 /// Whether the public key is a part of the private one, as it is in the encodings of RSA (RFC 8017, A.1.2)
@@ -157,7 +192,14 @@ void CertificateCheck::CheckKey(const Certificates &clientCertificates)
         return;
     const QSslKey key = KeyIn(contents, config.privateKeyPassword.toUtf8());
     if (key.isNull()) {
-        CheckKeyStore(contents);
+        if (NeedsLegacyProvider(contents) ||
+            (!clientCertificates.isEmpty() && HasUnknownKey(clientCertificates.constFirst())))
+            Add(Severity::Warning, PRIVATE_KEY,
+                QStringLiteral("\"%1\" can only be read by the supplicant: neither the key nor "
+                               "privateKeyPassword is checked")
+                    .arg(ZebCert::GetFullPath(config.privateKey)));
+        else
+            CheckKeyStore(contents);
         return;
     }
     if (NamesNoFile(config.clientCert) && !config.scep)
