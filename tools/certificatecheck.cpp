@@ -47,13 +47,15 @@ QSslKey KeyIn(const QByteArray &contents, const QByteArray &password)
     return {};
 }
 
-/// The DER of a file with an encrypted key (RFC 7468, 11), which something may follow, or the file itself
-/// where it is no such PEM.
+/// The DER of a file with an encrypted key (RFC 7468, 11), or the file itself where it is no such PEM.
 QByteArray DerOf(const QByteArray &contents)
 {
     static const QByteArray BEGIN = QByteArrayLiteral("-----BEGIN ENCRYPTED PRIVATE KEY-----");
     const auto begin = contents.indexOf(BEGIN);
-    return begin == -1 ? contents : QByteArray::fromBase64(contents.mid(begin + BEGIN.size()));
+    if (begin == -1)
+        return contents;
+    const auto text = begin + BEGIN.size();
+    return QByteArray::fromBase64(contents.mid(text, contents.indexOf("-----END", text) - text));
 }
 
 /// Whether it takes OpenSSL's legacy provider to decrypt the key, which the supplicant loads and we do not:
